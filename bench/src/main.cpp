@@ -5,7 +5,8 @@
 // Prints the setting (the temporary folder and its file system), then one
 // JSON line per workload and size: the timed runs on new data, every run over
 // inputs of a seed of its own (with a detail line after it: the first, cold
-// runs, one object over unchanged inputs, and the memory), then one per target. Each
+// runs, one object over unchanged inputs, the memory and the result's rows),
+// then one per target. Each
 // workload and size runs in a process of its own, so that its peak memory is
 // its own. Exits 1 when the two sides disagree on a result or a run fails.
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "runner.h"
+#include "workloads.h"
 #include "vendrel/dataaccess/filesystem.h"
 
 namespace {
@@ -32,18 +35,20 @@ using vendrel::bench::Figures;
 using vendrel::bench::RunOptions;
 
 constexpr const char* kUsage =
-    "usage: vdl-bench [--rows N | --quick] [--runs K] [--workload W1|W2|W3|W4|W5]...\n"
+    "usage: vdl-bench [--rows N | --quick] [--runs K] [--workload W]...\n"
     "  --rows N      one size only (default: 10000, 100000 and 1000000)\n"
     "  --quick       10000 rows only\n"
     "  --runs K      timed runs after the warm-up (default 5)\n"
-    "  --workload W  this workload only; may be given more than once\n"
-    "  --version     the program's version\n";
+    "  --workload W  this workload only (W1 to W16); may be given more than once
+"
+    "  --version     the program's version
+";
 
 struct Options {
   bool version = false;
   bool help = false;
   std::vector<size_t> sizes = {10000, 100000, 1000000};
-  std::vector<std::string> workloads = {"W1", "W2", "W3", "W4", "W5"};
+  std::vector<std::string> workloads = vendrel::bench::WorkloadNames();
   int runs = 5;
 };
 
@@ -71,8 +76,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         options.runs = static_cast<int>(n);
     } else if (arg == "--workload") {
       const auto text = value();
-      if (!text || (*text != "W1" && *text != "W2" && *text != "W3" && *text != "W4" && *text != "W5"))
-        return std::nullopt;
+      const std::vector<std::string>& known = vendrel::bench::WorkloadNames();
+      if (!text || std::find(known.begin(), known.end(), *text) == known.end()) return std::nullopt;
       chosen.push_back(*text);
     } else {
       return std::nullopt;
@@ -199,9 +204,9 @@ int main(int argc, char** argv) {
                   workload.c_str(), rows, f.executeMs, f.baselineMs, f.executeMs / f.baselineMs, f.peakRssMb);
       std::printf("{\"detail\":\"%s\",\"rows\":%zu,\"first_execute_ms\":%.1f,\"first_baseline_ms\":%.1f,"
                   "\"unchanged_execute_ms\":%.1f,\"peak_growth_mb\":%.1f,\"input_text_mb\":%.1f,"
-                  "\"retained_mb\":%.1f}\n",
+                  "\"retained_mb\":%.1f,\"result_rows\":%zu}\n",
                   workload.c_str(), rows, f.firstExecuteMs, f.firstBaselineMs, f.unchangedExecuteMs, f.peakGrowthMb,
-                  f.inputTextMb, f.retainedMb);
+                  f.inputTextMb, f.retainedMb, f.resultRows);
       std::fflush(stdout);
       done[{workload, rows}] = f;
     }
@@ -221,13 +226,12 @@ int main(int argc, char** argv) {
                     f.inputTextMb);
       PrintTarget("memory", workload, rows, extra, f.peakGrowthMb / f.inputTextMb, 3.0, true);
     }
-    if (rows == 1000000) {
-      const auto smaller = done.find({workload, 100000});
-      if (smaller != done.end()) {
-        std::snprintf(extra, sizeof extra, ",\"execute_ms_100000\":%.1f,\"execute_ms_1000000\":%.1f",
-                      smaller->second.executeMs, f.executeMs);
-        PrintTarget("growth", workload, 0, extra, f.executeMs / smaller->second.executeMs, 11.0, true);
-      }
+    // Ten times the rows in at most eleven times the time.
+    const auto smaller = done.find({workload, rows / 10});
+    if (rows >= 1000000 && rows % 10 == 0 && smaller != done.end()) {
+      std::snprintf(extra, sizeof extra, ",\"execute_ms_%zu\":%.1f,\"execute_ms_%zu\":%.1f", rows / 10,
+                    smaller->second.executeMs, rows, f.executeMs);
+      PrintTarget("growth", workload, rows, extra, f.executeMs / smaller->second.executeMs, 11.0, true);
     }
   }
   return failed ? 1 : 0;

@@ -66,6 +66,14 @@ uint64_t WalkRows(Recordset& result) {
   return sum;
 }
 
+ResultRows InSmallLetters(ResultRows rows) {
+  for (auto& row : rows)
+    for (std::string& value : row)
+      for (char& c : value)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return rows;
+}
+
 namespace {
 
 std::string Shown(const std::vector<std::string>& row) {

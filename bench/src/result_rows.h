@@ -29,6 +29,10 @@ uint64_t WalkRows(Recordset& result);
 // sequence of order-key values. Otherwise what differs.
 std::string Difference(const ResultRows& execute, const ResultRows& baseline, const std::vector<size_t>& orderKey);
 
+// The same rows with every text in small letters (ASCII), for results that
+// may keep either spelling of texts equal but for case.
+ResultRows InSmallLetters(ResultRows rows);
+
 // Mixes a value into a running checksum.
 inline uint64_t Mix(uint64_t sum, uint64_t value) { return (sum ^ value) * 0x100000001B3ULL; }
 

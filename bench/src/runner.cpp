@@ -34,7 +34,9 @@ Ref<Recordset> ExecuteOverKept(Vendrel& query, const std::string& name, const st
 }
 
 void Check(const std::string& what, const ResultRows& execute, const ResultRows& baseline, const Query& query) {
-  const std::string difference = Difference(execute, baseline, query.orderKey);
+  const std::string difference = query.anySpelling
+                                     ? Difference(InSmallLetters(execute), InSmallLetters(baseline), query.orderKey)
+                                     : Difference(execute, baseline, query.orderKey);
   if (!difference.empty()) throw std::runtime_error(what + ": " + difference + " (" + query.dialect + ")");
 }
 
@@ -100,7 +102,9 @@ Figures RunSingleQuery(const std::string& name, const RunOptions& options) {
       baseline.Load(w.inputs);
       checksumSink = checksumSink + baseline.Walk(w.query.sqlite);
     });
-    Check(w.name, CollectRows(*result), baseline.Collect(w.query.sqlite), w.query);
+    const ResultRows rows = CollectRows(*result);
+    figures.resultRows = rows.size();
+    Check(w.name, rows, baseline.Collect(w.query.sqlite), w.query);
     result.reset();
     // Unchanged data: the same object over the same inputs again.
     std::vector<double> unchanged;
@@ -147,7 +151,9 @@ Figures RunKeptResult(const std::string& name, const RunOptions& options) {
       baseline.Exec("CREATE TABLE " + w.keptName + " AS " + w.query.sqlite);
       for (const Query& q : w.keptQueries) checksumSink = checksumSink + baseline.Walk(q.sqlite);
     });
-    Check(w.name + " kept result", CollectRows(*kept), baseline.Collect(w.query.sqlite), w.query);
+    const ResultRows rows = CollectRows(*kept);
+    figures.resultRows = rows.size();
+    Check(w.name + " kept result", rows, baseline.Collect(w.query.sqlite), w.query);
     const std::vector<Input> plainInputs = {{w.keptName, kept}};
     Ref<Vendrel> plain = Vendrel::Create();
     for (const Query& q : w.keptQueries) {

@@ -24,6 +24,7 @@ struct Figures {
   double peakRssMb = 0;
   double peakGrowthMb = 0;
   double inputTextMb = 0;  // the data files' bytes that the inputs make
+  size_t resultRows = 0;   // the rows of the first result
   // The resident size once every query object, result and input is
   // released, over the size before the inputs were made.
   double retainedMb = 0;

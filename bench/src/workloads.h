@@ -23,6 +23,9 @@ struct Query {
   // Result columns whose sequence of values the ORDER BY fixes; rows that tie
   // on them may come in any order.
   std::vector<size_t> orderKey;
+  // Texts equal but for case are one value: the dialect keeps one spelling of
+  // each (DISTINCT, a group's key), which spelling is not defined.
+  bool anySpelling = false;
 };
 
 struct Workload {
@@ -35,7 +38,11 @@ struct Workload {
   std::vector<Query> keptQueries;
 };
 
-// "W1" to "W5" at `rows` rows; an unknown name gives a workload without inputs.
+// Every workload's name, in order: "W1", "W2", ...
+const std::vector<std::string>& WorkloadNames();
+
+// The workload of that name at `rows` rows; an unknown name gives a workload
+// without inputs.
 Workload MakeWorkload(std::string_view name, size_t rows, uint64_t seed);
 
 // The bytes of the data files that an export of these recordsets writes:

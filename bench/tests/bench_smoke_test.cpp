@@ -39,13 +39,14 @@ TEST(BenchProgram, ASmallRunReportsEveryWorkloadWithAgreeingResults) {
   const Outcome out = RunBench("--rows 2000 --runs 1");
   ASSERT_EQ(out.exitCode, 0);
   const std::regex workloadLine(
-      R"re(\{"workload":"(W[1-5])","rows":2000,"execute_ms":[0-9.]+,"baseline_ms":[0-9.]+,"ratio":[0-9.]+,"peak_rss_mb":[0-9.]+\})re");
+      R"re(\{"workload":"(W[0-9]+)","rows":2000,"execute_ms":[0-9.]+,"baseline_ms":[0-9.]+,"ratio":[0-9.]+,"peak_rss_mb":[0-9.]+\})re");
   std::vector<std::string> seen;
   for (const std::string& line : out.lines) {
     std::smatch m;
     if (std::regex_match(line, m, workloadLine)) seen.push_back(m[1]);
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"W1", "W2", "W3", "W4", "W5"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"W1", "W2", "W3", "W4", "W5", "W6", "W7", "W8", "W9", "W10", "W11", "W12",
+                                             "W13", "W14", "W15", "W16"}));
   // The kept-result target is reported at any size.
   bool speedup = false;
   for (const std::string& line : out.lines) speedup = speedup || line.find(R"("target":"kept_speedup")") != std::string::npos;
