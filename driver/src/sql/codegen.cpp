@@ -313,6 +313,22 @@ class Generator {
 
   std::string Core(const SelectCore& core, const std::vector<OutputColumn>& queryColumns,
                    const std::vector<OrderItem>* orderBy) {
+    std::string text = CoreSelect(core, queryColumns, orderBy);
+    // Which rows a TOP keeps of rows that tie, or without an order, is the plan's.
+    if (core.top.present) ++unrepeatable_;
+    return text;
+  }
+
+  // A key of a TOP's order: a column of the SELECT that the rows are kept from.
+  struct TopKey {
+    std::string column;
+    bool text = false;
+    bool descending = false;
+  };
+
+  std::string CoreSelect(const SelectCore& core, const std::vector<OutputColumn>& queryColumns,
+                         const std::vector<OrderItem>* orderBy) {
+    const int unrepeatableBefore = unrepeatable_;
     static const std::vector<OrderItem> kNoOrder;
     const std::vector<OrderItem>& order = orderBy ? *orderBy : kNoOrder;
     const std::vector<const TableInstance*> rowTables = DistinctRowTables(core);
@@ -341,10 +357,13 @@ class Generator {
     // Keys that are not output columns travel as hidden columns when the
     // ordering happens outside this SELECT.
     std::vector<std::string> keys;
+    std::vector<TopKey> topKeys;
     for (size_t k = 0; k < order.size(); ++k) {
       const OrderItem& item = order[k];
       if (item.outputIndex >= 0) {
         keys.push_back(OutputKey(columns, item));
+        const size_t i = static_cast<size_t>(item.outputIndex);
+        topKeys.push_back({OutputName(i), IsText(columns[i].type), item.descending});
         continue;
       }
       if (item.expr->kind == ExprKind::Literal) continue;  // a constant does not order
@@ -353,6 +372,7 @@ class Generator {
         const std::string hidden = "\"o" + std::to_string(k) + "\"";
         select += ", " + key.text + " AS " + hidden;
         key = {hidden, kAtom};
+        topKeys.push_back({hidden, IsText(item.expr->type), item.descending});
       }
       if (IsText(item.expr->type)) key = Collate(key);
       keys.push_back(key.text + Direction(item.descending));
@@ -393,6 +413,15 @@ class Generator {
     std::string outputs;
     for (size_t i = 0; i < columns.size(); ++i) outputs += (i ? ", " : "") + OutputName(i);
     if (!ranked) return "SELECT " + outputs + " FROM (" + select + ")" + orderText;
+    const bool keepsSome = core.top.percent ? core.top.count > 0 : core.top.count >= 1;
+    if (!topKeys.empty() && keepsSome) {
+      // Rows that SQLite may compute again to the same values: no grouping,
+      // DISTINCT or crosstab to do twice, nothing that varies or that depends
+      // on the plan.
+      const bool repeatable = !core.aggregateQuery && core.quantifier == Quantifier::All && rowTables.empty() &&
+                              !pivoted && unrepeatable_ == unrepeatableBefore;
+      return TopRows(select, outputs, orderText, topKeys, core.top, repeatable);
+    }
 
     // Without keys every row ties with the last one.
     const std::string window = order.empty()     ? "row_number() OVER ()"
@@ -407,6 +436,65 @@ class Generator {
       limit = "\"_rank\" <= " + std::to_string(static_cast<int64_t>(core.top.count));
     }
     return "SELECT " + outputs + " FROM (" + numbered + " FROM (" + select + ")) WHERE " + limit + " ORDER BY \"_rank\"";
+  }
+
+  // TOP n with an order: the rows up to the n-th in that order and every row
+  // that ties with it, without sorting every row. A sort bounded to n rows
+  // finds the n-th row's keys ("_t", none when there are fewer rows); a
+  // second pass keeps the rows that come before it or tie with it, and only
+  // those are sorted. The rows are computed twice, or once into a table of
+  // their own when computing them again could give other rows. Of TOP n
+  // PERCENT, n is the count of positions k with (k - 1) * 100 < n * rows.
+  std::string TopRows(const std::string& select, const std::string& outputs, const std::string& orderText,
+                      const std::vector<TopKey>& keys, const Top& top, bool repeatable) {
+    std::string with;
+    std::string rows = "(" + select + ")";
+    if (!repeatable) {
+      const std::string name = "\"q" + std::to_string(nextAlias_++) + "\"";
+      with = "WITH " + name + " AS MATERIALIZED " + rows + " ";
+      rows = name;
+    }
+    std::string offset = std::to_string(static_cast<int64_t>(top.count) - 1);
+    if (top.percent) {
+      const std::string share = RealText(top.count) + " * \"_c\"";
+      const std::string floor = "CAST(" + share + " / 100.0 AS INTEGER)";
+      offset = "(SELECT " + floor + " - (" + floor + " * 100.0 >= " + share + ") FROM (SELECT count(*) AS \"_c\" FROM " +
+               rows + "))";
+    }
+    std::string keyColumns, lastRow;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      keyColumns += (i ? ", " : "") + keys[i].column;
+      lastRow += ", " + keys[i].column + " AS \"_k" + std::to_string(i) + "\"";
+    }
+    const std::string nth = "(SELECT count(*) AS \"_n\"" + lastRow + " FROM (SELECT " + keyColumns + " FROM " + rows +
+                            orderText + " LIMIT 1 OFFSET " + offset + ")) AS \"_t\"";
+    return with + "SELECT " + outputs + " FROM " + nth + " CROSS JOIN " + rows + " WHERE \"_t\".\"_n\" = 0 OR " +
+           UpToNthRow(keys) + orderText;
+  }
+
+  // The row comes before the n-th row of "_t" in the order, or ties with it:
+  // a CASE that looks at each key only while the keys before it tie. The
+  // unary + keeps SQLite from converting either side, so that values compare
+  // as its sort compares them (Null first, numbers before texts).
+  static std::string UpToNthRow(const std::vector<TopKey>& keys) {
+    std::string text = keys.size() > 1 ? "CASE" : "";
+    for (size_t i = 0; i < keys.size(); ++i) {
+      std::string row = "+" + keys[i].column;
+      if (keys[i].text) row += " COLLATE " + std::string(fn::kCollation);
+      const std::string nth = "+\"_t\".\"_k" + std::to_string(i) + "\"";
+      const bool last = i + 1 == keys.size();
+      const std::string before = keys[i].descending ? row + " > " + nth + " OR " + nth + " IS NULL AND " + row + " IS NOT NULL"
+                                                    : row + " < " + nth + " OR " + row + " IS NULL AND " + nth + " IS NOT NULL";
+      const std::string beforeOrTie = keys[i].descending ? row + " >= " + nth + " OR " + nth + " IS NULL"
+                                                         : row + " <= " + nth + " OR " + row + " IS NULL";
+      if (keys.size() == 1) return beforeOrTie;
+      if (last) {
+        text += " ELSE " + beforeOrTie + " END";
+      } else {
+        text += " WHEN " + before + " THEN 1 WHEN " + row + " IS NOT " + nth + " THEN 0";
+      }
+    }
+    return "(" + text + ")";
   }
 
   Sql From(const FromNode& node) {
@@ -639,6 +727,7 @@ class Generator {
   Sql CallValue(const Expr& e) {
     if (e.aggregate) return AggregateValue(e);
     if (e.function) {
+      if (e.function->varies) ++unrepeatable_;
       std::vector<Sql> args;
       for (const auto& a : e.args) args.push_back(a->type == JetType::Null ? NullOf(*a) : Value(*a));
       args.push_back(Code(e.type));
@@ -713,8 +802,8 @@ class Generator {
         return over("avg", As(arg, JetType::Double));
       case Aggregate::Min:
       case Aggregate::Max: return over(agg == Aggregate::Min ? "min" : "max", IsText(arg.type) ? Collate(value) : value);
-      case Aggregate::First: return over(fn::kFirst, value);
-      case Aggregate::Last: return over(fn::kLast, value);
+      case Aggregate::First: ++unrepeatable_; return over(fn::kFirst, value);
+      case Aggregate::Last: ++unrepeatable_; return over(fn::kLast, value);
       case Aggregate::StDev: return over(fn::kStDev, As(arg, JetType::Double));
       case Aggregate::StDevP: return over(fn::kStDevP, As(arg, JetType::Double));
       case Aggregate::Var: return over(fn::kVar, As(arg, JetType::Double));
@@ -961,6 +1050,9 @@ class Generator {
   }
 
   int nextAlias_ = 0;
+  // How many things that can differ between two runs of the same SQL were
+  // written so far (Rnd, Now, First, Last, TOP).
+  int unrepeatable_ = 0;
   CrosstabParts crosstab_;
   const Sql* cell_ = nullptr;
   // Columns that a crosstab's source hands on, and how the statement reads them there.
