@@ -202,11 +202,14 @@ int main(int argc, char** argv) {
       std::printf("{\"workload\":\"%s\",\"rows\":%zu,\"execute_ms\":%.1f,\"baseline_ms\":%.1f,\"ratio\":%.3f,"
                   "\"peak_rss_mb\":%.1f}\n",
                   workload.c_str(), rows, f.executeMs, f.baselineMs, f.executeMs / f.baselineMs, f.peakRssMb);
+      char instructions[32] = "null";
+      if (f.executeInstructionsM >= 0) std::snprintf(instructions, sizeof instructions, "%.1f", f.executeInstructionsM);
       std::printf("{\"detail\":\"%s\",\"rows\":%zu,\"first_execute_ms\":%.1f,\"first_baseline_ms\":%.1f,"
                   "\"unchanged_execute_ms\":%.1f,\"peak_growth_mb\":%.1f,\"input_text_mb\":%.1f,"
-                  "\"retained_mb\":%.1f,\"result_rows\":%zu}\n",
+                  "\"retained_mb\":%.1f,\"result_rows\":%zu,\"execute_page_faults\":%.0f,"
+                  "\"execute_instructions_m\":%s}\n",
                   workload.c_str(), rows, f.firstExecuteMs, f.firstBaselineMs, f.unchangedExecuteMs, f.peakGrowthMb,
-                  f.inputTextMb, f.retainedMb, f.resultRows);
+                  f.inputTextMb, f.retainedMb, f.resultRows, f.executePageFaults, instructions);
       std::fflush(stdout);
       done[{workload, rows}] = f;
     }

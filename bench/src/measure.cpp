@@ -1,6 +1,10 @@
 #include "measure.h"
 
+#include <linux/perf_event.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,5 +43,30 @@ double StatusMb(const std::string& key) {
 
 double PeakResidentMb() { return StatusMb("VmHWM:"); }
 double ResidentMb() { return StatusMb("VmRSS:"); }
+
+double PageFaults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
+InstructionCounter::InstructionCounter() {
+  perf_event_attr attr{};
+  attr.type = PERF_TYPE_HARDWARE;
+  attr.size = sizeof attr;
+  attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+  attr.exclude_hv = 1;
+  fd_ = static_cast<int>(::syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+}
+
+InstructionCounter::~InstructionCounter() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<uint64_t> InstructionCounter::Read() const {
+  uint64_t count = 0;
+  if (fd_ < 0 || ::read(fd_, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return std::nullopt;
+  return count;
+}
 
 }  // namespace vendrel::bench

@@ -40,19 +40,30 @@ void Check(const std::string& what, const ResultRows& execute, const ResultRows&
   if (!difference.empty()) throw std::runtime_error(what + ": " + difference + " (" + query.dialect + ")");
 }
 
+struct ExecuteCost {
+  double ms = 0;
+  double pageFaults = 0;
+  double instructionsM = -1;
+};
+
 // Runs `run` once as the Execute side, noting its memory.
 template <class Run>
-double MeasuredExecute(Figures& figures, Run run) {
+ExecuteCost MeasuredExecute(Figures& figures, Run run) {
   ReleaseFreeMemory();
   ResetPeakResident();
   const double before = ResidentMb();
+  const InstructionCounter instructions;
+  const double faults = PageFaults();
   const double start = NowMs();
   run();
-  const double elapsed = NowMs() - start;
+  ExecuteCost cost;
+  cost.ms = NowMs() - start;
+  cost.pageFaults = PageFaults() - faults;
+  if (const auto count = instructions.Read()) cost.instructionsM = static_cast<double>(*count) / 1e6;
   const double peak = PeakResidentMb();
   figures.peakRssMb = std::max(figures.peakRssMb, peak);
   figures.peakGrowthMb = std::max(figures.peakGrowthMb, peak - before);
-  return elapsed;
+  return cost;
 }
 
 template <class Run>
@@ -71,17 +82,22 @@ void RunBaseline(const Workload& w) {
 
 // The timed runs on new data: run k over inputs of seed + k, made before it
 // is timed, both sides over the same inputs, alternately, so that a change in
-// the machine's load falls on both. `executeRun` times itself.
+// the machine's load falls on both. `executeRun` measures itself.
 template <class ExecuteRun, class BaselineRun>
 void TimeOnNewData(const std::string& name, const RunOptions& options, Figures& figures, ExecuteRun executeRun,
                    BaselineRun baselineRun) {
-  std::vector<double> execute, baseline;
+  std::vector<double> execute, faults, instructions, baseline;
   for (int run = 1; run <= options.runs; ++run) {
     const Workload fresh = MakeWorkload(name, options.rows, options.seed + static_cast<unsigned long long>(run));
-    execute.push_back(executeRun(fresh));
+    const ExecuteCost cost = executeRun(fresh);
+    execute.push_back(cost.ms);
+    faults.push_back(cost.pageFaults);
+    instructions.push_back(cost.instructionsM);
     baseline.push_back(Timed([&] { baselineRun(fresh); }));
   }
   figures.executeMs = Median(execute);
+  figures.executePageFaults = Median(faults);
+  figures.executeInstructionsM = Median(instructions);
   figures.baselineMs = Median(baseline);
 }
 
@@ -96,7 +112,7 @@ Figures RunSingleQuery(const std::string& name, const RunOptions& options) {
     figures.firstExecuteMs = MeasuredExecute(figures, [&] {
       result = Execute(*query, w.inputs, w.query.dialect);
       checksumSink = checksumSink + WalkRows(*result);
-    });
+    }).ms;
     Baseline baseline;
     figures.firstBaselineMs = Timed([&] {
       baseline.Load(w.inputs);
@@ -144,7 +160,7 @@ Figures RunKeptResult(const std::string& name, const RunOptions& options) {
       checksumSink = checksumSink + WalkRows(*kept);
       for (const Query& q : w.keptQueries)
         checksumSink = checksumSink + WalkRows(*ExecuteOverKept(*query, w.keptName, q.dialect));
-    });
+    }).ms;
     Baseline baseline;
     figures.firstBaselineMs = Timed([&] {
       baseline.Load(w.inputs);

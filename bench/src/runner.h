@@ -12,6 +12,10 @@ struct Figures {
   // of the result, and through plain SQLite.
   double executeMs = 0;
   double baselineMs = 0;
+  // Of the same Execute runs, medians: the page faults, and the millions of
+  // instructions (-1 where the machine does not count them).
+  double executePageFaults = 0;
+  double executeInstructionsM = -1;
   // Median of Executes of one query object over the first inputs again,
   // unchanged: the driver finds their tables parsed before.
   double unchangedExecuteMs = 0;
