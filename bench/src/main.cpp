@@ -35,14 +35,14 @@ using vendrel::bench::Figures;
 using vendrel::bench::RunOptions;
 
 constexpr const char* kUsage =
-    "usage: vdl-bench [--rows N | --quick] [--runs K] [--workload W]...\n"
-    "  --rows N      one size only (default: 10000, 100000 and 1000000)\n"
-    "  --quick       10000 rows only\n"
-    "  --runs K      timed runs after the warm-up (default 5)\n"
-    "  --workload W  this workload only (W1 to W16); may be given more than once
-"
-    "  --version     the program's version
-";
+    "usage: vdl-bench [--rows N | --quick] [--runs K] [--workload W]... [--execute-only [--statement SQL]]\n"
+    "  --rows N        one size only (default: 10000, 100000 and 1000000)\n"
+    "  --quick         10000 rows only\n"
+    "  --runs K        timed runs after the warm-up (default 5)\n"
+    "  --workload W    this workload only (W1 to W16); may be given more than once\n"
+    "  --execute-only  only the Executes on new data, for a profiler: no baseline, no check\n"
+    "  --statement SQL with --execute-only: this statement over the workload's inputs\n"
+    "  --version       the program's version\n";
 
 struct Options {
   bool version = false;
@@ -50,6 +50,8 @@ struct Options {
   std::vector<size_t> sizes = {10000, 100000, 1000000};
   std::vector<std::string> workloads = vendrel::bench::WorkloadNames();
   int runs = 5;
+  bool executeOnly = false;
+  std::string statement;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -74,6 +76,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         options.sizes = {static_cast<size_t>(n)};
       else
         options.runs = static_cast<int>(n);
+    } else if (arg == "--execute-only") {
+      options.executeOnly = true;
+    } else if (arg == "--statement") {
+      const auto text = value();
+      if (!text || text->empty()) return std::nullopt;
+      options.statement = *text;
     } else if (arg == "--workload") {
       const auto text = value();
       const std::vector<std::string>& known = vendrel::bench::WorkloadNames();
@@ -84,6 +92,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     }
   }
   if (!chosen.empty()) options.workloads = chosen;
+  if (!options.statement.empty() && !options.executeOnly) return std::nullopt;
   return options;
 }
 
@@ -192,6 +201,8 @@ int main(int argc, char** argv) {
       RunOptions run;
       run.rows = rows;
       run.runs = options->runs;
+      run.executeOnly = options->executeOnly;
+      run.statement = options->statement;
       const Report report = RunInChild(workload, run);
       if (!report.ok) {
         std::fprintf(stderr, "vdl-bench: %s at %zu rows: %s\n", workload.c_str(), rows, report.error);
@@ -199,11 +210,18 @@ int main(int argc, char** argv) {
         continue;
       }
       const Figures& f = report.figures;
+      char instructions[32] = "null";
+      if (f.executeInstructionsM >= 0) std::snprintf(instructions, sizeof instructions, "%.1f", f.executeInstructionsM);
+      if (options->executeOnly) {
+        std::printf("{\"workload\":\"%s\",\"rows\":%zu,\"execute_ms\":%.1f,\"execute_page_faults\":%.0f,"
+                    "\"execute_instructions_m\":%s,\"peak_growth_mb\":%.1f}\n",
+                    workload.c_str(), rows, f.executeMs, f.executePageFaults, instructions, f.peakGrowthMb);
+        std::fflush(stdout);
+        continue;
+      }
       std::printf("{\"workload\":\"%s\",\"rows\":%zu,\"execute_ms\":%.1f,\"baseline_ms\":%.1f,\"ratio\":%.3f,"
                   "\"peak_rss_mb\":%.1f}\n",
                   workload.c_str(), rows, f.executeMs, f.baselineMs, f.executeMs / f.baselineMs, f.peakRssMb);
-      char instructions[32] = "null";
-      if (f.executeInstructionsM >= 0) std::snprintf(instructions, sizeof instructions, "%.1f", f.executeInstructionsM);
       std::printf("{\"detail\":\"%s\",\"rows\":%zu,\"first_execute_ms\":%.1f,\"first_baseline_ms\":%.1f,"
                   "\"unchanged_execute_ms\":%.1f,\"peak_growth_mb\":%.1f,\"input_text_mb\":%.1f,"
                   "\"retained_mb\":%.1f,\"result_rows\":%zu,\"execute_page_faults\":%.0f,"

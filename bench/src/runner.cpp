@@ -88,12 +88,13 @@ void TimeOnNewData(const std::string& name, const RunOptions& options, Figures& 
                    BaselineRun baselineRun) {
   std::vector<double> execute, faults, instructions, baseline;
   for (int run = 1; run <= options.runs; ++run) {
-    const Workload fresh = MakeWorkload(name, options.rows, options.seed + static_cast<unsigned long long>(run));
+    Workload fresh = MakeWorkload(name, options.rows, options.seed + static_cast<unsigned long long>(run));
+    if (!options.statement.empty()) fresh.query.dialect = options.statement;
     const ExecuteCost cost = executeRun(fresh);
     execute.push_back(cost.ms);
     faults.push_back(cost.pageFaults);
     instructions.push_back(cost.instructionsM);
-    baseline.push_back(Timed([&] { baselineRun(fresh); }));
+    if (!options.executeOnly) baseline.push_back(Timed([&] { baselineRun(fresh); }));
   }
   figures.executeMs = Median(execute);
   figures.executePageFaults = Median(faults);
@@ -103,7 +104,7 @@ void TimeOnNewData(const std::string& name, const RunOptions& options, Figures& 
 
 Figures RunSingleQuery(const std::string& name, const RunOptions& options) {
   Figures figures;
-  {
+  if (!options.executeOnly) {
     const Workload w = MakeWorkload(name, options.rows, options.seed);
     figures.inputTextMb = static_cast<double>(InputTextBytes(w.inputs)) / kMiB;
     // The first runs, timed as they come, and the check that both sides agree.
@@ -141,18 +142,13 @@ Figures RunSingleQuery(const std::string& name, const RunOptions& options) {
   return figures;
 }
 
-// W4: the W2 result kept under a name, then ten queries over it; on the
-// baseline the same result made into a table and the same ten questions.
-Figures RunKeptResult(const std::string& name, const RunOptions& options) {
-  Figures figures;
+// W4's first runs, checked against the baseline, its unchanged data, and the
+// kept result against exporting it.
+template <class BaselineRun>
+void TimeKeptAgainstPlain(const std::string& name, const RunOptions& options, Figures& figures,
+                          BaselineRun baselineRun) {
   const Workload w = MakeWorkload(name, options.rows, options.seed);
   Ref<Recordset> kept;  // the W2 result, for the plain Executes
-  auto baselineRun = [](const Workload& in) {
-    Baseline baseline;
-    baseline.Load(in.inputs);
-    baseline.Exec("CREATE TABLE " + in.keptName + " AS " + in.query.sqlite);
-    for (const Query& q : in.keptQueries) checksumSink = checksumSink + baseline.Walk(q.sqlite);
-  };
   {
     Ref<Vendrel> query = Vendrel::Create();
     figures.firstExecuteMs = MeasuredExecute(figures, [&] {
@@ -161,12 +157,10 @@ Figures RunKeptResult(const std::string& name, const RunOptions& options) {
       for (const Query& q : w.keptQueries)
         checksumSink = checksumSink + WalkRows(*ExecuteOverKept(*query, w.keptName, q.dialect));
     }).ms;
+    figures.firstBaselineMs = Timed([&] { baselineRun(w); });
     Baseline baseline;
-    figures.firstBaselineMs = Timed([&] {
-      baseline.Load(w.inputs);
-      baseline.Exec("CREATE TABLE " + w.keptName + " AS " + w.query.sqlite);
-      for (const Query& q : w.keptQueries) checksumSink = checksumSink + baseline.Walk(q.sqlite);
-    });
+    baseline.Load(w.inputs);
+    baseline.Exec("CREATE TABLE " + w.keptName + " AS " + w.query.sqlite);
     const ResultRows rows = CollectRows(*kept);
     figures.resultRows = rows.size();
     Check(w.name + " kept result", rows, baseline.Collect(w.query.sqlite), w.query);
@@ -209,6 +203,19 @@ Figures RunKeptResult(const std::string& name, const RunOptions& options) {
   }
   figures.keptMs = Median(keptTimes);
   figures.plainMs = Median(plainTimes);
+}
+
+// W4: the W2 result kept under a name, then ten queries over it; on the
+// baseline the same result made into a table and the same ten questions.
+Figures RunKeptResult(const std::string& name, const RunOptions& options) {
+  Figures figures;
+  auto baselineRun = [](const Workload& in) {
+    Baseline baseline;
+    baseline.Load(in.inputs);
+    baseline.Exec("CREATE TABLE " + in.keptName + " AS " + in.query.sqlite);
+    for (const Query& q : in.keptQueries) checksumSink = checksumSink + baseline.Walk(q.sqlite);
+  };
+  if (!options.executeOnly) TimeKeptAgainstPlain(name, options, figures, baselineRun);
 
   TimeOnNewData(
       name, options, figures,

@@ -43,6 +43,11 @@ struct RunOptions {
   int runs = 5;  // timed runs after the warm-up
   // The first inputs' seed; timed run k gets seed + k.
   unsigned long long seed = 20240601;
+  // Only the timed Executes on new data, for a profiler: no first runs, no
+  // unchanged data, no baseline.
+  bool executeOnly = false;
+  // With executeOnly: this statement in place of the workload's.
+  std::string statement;
 };
 
 // Runs the workload; a result that differs between the sides raises

@@ -53,10 +53,23 @@ TEST(BenchProgram, ASmallRunReportsEveryWorkloadWithAgreeingResults) {
   EXPECT_TRUE(speedup);
 }
 
+TEST(BenchProgram, ExecuteOnlyRunsAStatementOverAWorkloadsInputs) {
+  const Outcome out = RunBench("--rows 2000 --runs 1 --workload W6 --execute-only --statement "
+                               "\"SELECT rs2.REGION FROM rs2 WHERE rs2.CUSTID < 0\"");
+  ASSERT_EQ(out.exitCode, 0);
+  ASSERT_EQ(out.lines.size(), 2u);  // the setting and the workload
+  EXPECT_TRUE(std::regex_match(out.lines[1], std::regex(R"re(\{"workload":"W6","rows":2000,"execute_ms":[0-9.]+,"execute_page_faults":[0-9]+,.*)re")))
+      << out.lines[1];
+  // A statement the driver refuses fails the run.
+  EXPECT_EQ(RunBench("--rows 2000 --runs 1 --workload W6 --execute-only --statement \"SELECT nothing FROM rs1\"").exitCode, 1);
+}
+
 TEST(BenchProgram, AnUnknownOptionPrintsTheUsageAndFails) {
-  const Outcome out = RunBench("--fast");
-  EXPECT_EQ(out.exitCode, 2);
-  EXPECT_TRUE(out.lines.empty());
+  for (const char* arguments : {"--fast", "--workload W99", "--statement \"SELECT 1\""}) {
+    const Outcome out = RunBench(arguments);
+    EXPECT_EQ(out.exitCode, 2) << arguments;
+    EXPECT_TRUE(out.lines.empty()) << arguments;
+  }
   const Outcome version = RunBench("--version");
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.lines, std::vector<std::string>{"vdl-bench " VDL_VERSION " (Vendrel 1.2)"});
