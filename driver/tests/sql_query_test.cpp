@@ -1,6 +1,8 @@
 // Whole statements that a case file cannot put: chains of thousands of
-// comparisons, and random chains checked against their single comparisons.
-// The others are data, in driver/tests/sql/queries.test.
+// comparisons, random chains checked against their single comparisons, and
+// shapes whose fault shows over ordinary SQLite tables (a database file's
+// tables are those) and not over text tables. The others are data, in
+// driver/tests/sql/queries.test.
 
 #include <iterator>
 #include <random>
@@ -60,6 +62,20 @@ TEST_F(QueryTest, GatheredChainsAgreeWithTheirSingleComparisons) {
           << where;
     }
   }
+}
+
+// SQLite flattened the derived table into the nullable side of the join and
+// computed its subquery once: after a row without a partner it stayed Null.
+TEST_F(QueryTest, ASubqueryColumnOfADerivedTableOnTheNullableSideKeepsItsValue) {
+  Catalog().Add("lone", {{"k", JetType::Long}}, {{Variant::Long(2)}});
+  Catalog().Add("three", {{"k", JetType::Long}}, {{Variant::Long(4)}, {Variant::Long(-3)}, {Variant::Long(0)}});
+  const std::string derived = "(SELECT (SELECT Max('10') FROM three) AS c, EXISTS (SELECT * FROM three) AS e FROM lone) AS q2";
+  for (const std::string& join : {derived + " RIGHT JOIN three AS q3 ON q3.k >= -1",
+                                  "three AS q3 LEFT JOIN " + derived + " ON q3.k >= -1",
+                                  "three AS q3 LEFT JOIN (lone INNER JOIN " + derived + " ON lone.k = 2) ON q3.k >= -1",
+                                  "three AS q3 FULL JOIN " + derived + " ON q3.k >= -1"})
+    EXPECT_EQ(Run("SELECT q3.k, q2.c, q2.e FROM " + join).Lines(), Texts({"4|10|True", "-3|Null|Null", "0|10|True"}))
+        << join;
 }
 
 }  // namespace

@@ -497,11 +497,16 @@ class Generator {
     return "(" + text + ")";
   }
 
-  Sql From(const FromNode& node) {
+  // `nullable`: the node lies on the side of an outer join that may have no
+  // partner row.
+  Sql From(const FromNode& node, bool nullable = false) {
     switch (node.kind) {
       case FromNode::Kind::Table: return {node.instance->table->sqliteName + " AS " + node.instance->sqlAlias, kAtom};
-      case FromNode::Kind::Derived:
-        return {"(" + Query(*node.derived) + ") AS " + node.instance->sqlAlias, kAtom};
+      case FromNode::Kind::Derived: {
+        std::string rows = Query(*node.derived);
+        if (nullable && HasSubqueryColumn(*node.derived)) rows = "SELECT * FROM (" + rows + ") LIMIT -1 OFFSET 0";
+        return {"(" + rows + ") AS " + node.instance->sqlAlias, kAtom};
+      }
       case FromNode::Kind::Join: break;
     }
     // A RIGHT JOIN is written as the LEFT JOIN with its sides exchanged: the
@@ -509,9 +514,11 @@ class Generator {
     const bool mirrored = node.join == JoinKind::Right;
     const FromNode& first = mirrored ? *node.right : *node.left;
     const FromNode& second = mirrored ? *node.left : *node.right;
-    std::string text = From(first).text;
-    const std::string right =
-        second.kind == FromNode::Kind::Join ? "(" + From(second).text + ")" : From(second).text;
+    const bool full = node.join == JoinKind::Full;
+    const bool outer = full || node.join == JoinKind::Left || mirrored;
+    std::string text = From(first, nullable || full).text;
+    const std::string right = second.kind == FromNode::Kind::Join ? "(" + From(second, nullable || outer).text + ")"
+                                                                  : From(second, nullable || outer).text;
     switch (node.join) {
       case JoinKind::Cross: return {text + " JOIN " + right, kAtom};
       case JoinKind::Inner: text += " INNER JOIN "; break;
@@ -520,6 +527,35 @@ class Generator {
       case JoinKind::Full: text += " FULL JOIN "; break;
     }
     return {text + right + " ON " + Condition(*node.on).text, kAtom};
+  }
+
+  // SQLite 3.40 computes a subquery without outer references in a derived
+  // table's columns once; when it flattens that table into the side of an
+  // outer join that may lack a partner, a row without one leaves the value
+  // Null for the rows after it. Such a derived table is kept whole there (an
+  // OFFSET, which SQLite never flattens). Derived tables in its FROM count:
+  // SQLite may flatten them into it first.
+  static bool HasSubqueryColumn(const sql::Query& q) {
+    for (const SelectCore& core : q.cores) {
+      for (const auto& item : core.items)
+        if (HoldsSubquery(*item.expr)) return true;
+      if (HasSubqueryColumn(core.from.get())) return true;
+    }
+    return false;
+  }
+
+  static bool HasSubqueryColumn(const FromNode* node) {
+    if (!node) return false;
+    switch (node->kind) {
+      case FromNode::Kind::Table: return false;
+      case FromNode::Kind::Derived: return HasSubqueryColumn(*node->derived);
+      case FromNode::Kind::Join: return HasSubqueryColumn(node->left.get()) || HasSubqueryColumn(node->right.get());
+    }
+    return false;
+  }
+
+  static bool HoldsSubquery(const Expr& e) {
+    return e.subquery || std::any_of(e.args.begin(), e.args.end(), [](const auto& a) { return HoldsSubquery(*a); });
   }
 
   // SQLite 3.40 flattens a compound subquery into the query around it even
