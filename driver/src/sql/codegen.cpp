@@ -440,18 +440,19 @@ class Generator {
 
   // TOP n with an order: the rows up to the n-th in that order and every row
   // that ties with it, without sorting every row. A sort bounded to n rows
-  // finds the n-th row's keys ("_t", none when there are fewer rows); a
-  // second pass keeps the rows that come before it or tie with it, and only
-  // those are sorted. The rows are computed twice, or once into a table of
-  // their own when computing them again could give other rows. Of TOP n
-  // PERCENT, n is the count of positions k with (k - 1) * 100 < n * rows.
+  // finds the n-th row's keys (a table of one row, computed once, with its
+  // count of 0 when there are fewer rows); a second pass keeps the rows that
+  // come before it or tie with it, and only those are sorted. The rows are
+  // computed twice, or once into a table of their own when computing them
+  // again could give other rows. Of TOP n PERCENT, n is the count of
+  // positions k with (k - 1) * 100 < n * rows.
   std::string TopRows(const std::string& select, const std::string& outputs, const std::string& orderText,
                       const std::vector<TopKey>& keys, const Top& top, bool repeatable) {
-    std::string with;
+    std::string with = "WITH ";
     std::string rows = "(" + select + ")";
     if (!repeatable) {
       const std::string name = "\"q" + std::to_string(nextAlias_++) + "\"";
-      with = "WITH " + name + " AS MATERIALIZED " + rows + " ";
+      with += name + " AS MATERIALIZED " + rows + ", ";
       rows = name;
     }
     std::string offset = std::to_string(static_cast<int64_t>(top.count) - 1);
@@ -461,40 +462,49 @@ class Generator {
       offset = "(SELECT " + floor + " - (" + floor + " * 100.0 >= " + share + ") FROM (SELECT count(*) AS \"_c\" FROM " +
                rows + "))";
     }
-    std::string keyColumns, lastRow;
+    std::string keyColumns, nthKeys;
     for (size_t i = 0; i < keys.size(); ++i) {
       keyColumns += (i ? ", " : "") + keys[i].column;
-      lastRow += ", " + keys[i].column + " AS \"_k" + std::to_string(i) + "\"";
+      nthKeys += ", " + keys[i].column + " AS \"_k" + std::to_string(i) + "\"";
     }
-    const std::string nth = "(SELECT count(*) AS \"_n\"" + lastRow + " FROM (SELECT " + keyColumns + " FROM " + rows +
-                            orderText + " LIMIT 1 OFFSET " + offset + ")) AS \"_t\"";
-    return with + "SELECT " + outputs + " FROM " + nth + " CROSS JOIN " + rows + " WHERE \"_t\".\"_n\" = 0 OR " +
-           UpToNthRow(keys) + orderText;
+    const std::string nth = "\"q" + std::to_string(nextAlias_++) + "\"";
+    with += nth + " AS MATERIALIZED (SELECT count(*) AS \"_n\"" + nthKeys + " FROM (SELECT " + keyColumns + " FROM " +
+            rows + orderText + " LIMIT 1 OFFSET " + offset + ")) ";
+    return with + "SELECT " + outputs + " FROM " + rows + " WHERE (SELECT \"_n\" FROM " + nth + ") = 0 OR " +
+           UpToNthRow(keys, nth) + orderText;
   }
 
-  // The row comes before the n-th row of "_t" in the order, or ties with it:
-  // a CASE that looks at each key only while the keys before it tie. The
-  // unary + keeps SQLite from converting either side, so that values compare
-  // as its sort compares them (Null first, numbers before texts).
-  static std::string UpToNthRow(const std::vector<TopKey>& keys) {
-    std::string text = keys.size() > 1 ? "CASE" : "";
-    for (size_t i = 0; i < keys.size(); ++i) {
-      std::string row = "+" + keys[i].column;
-      if (keys[i].text) row += " COLLATE " + std::string(fn::kCollation);
-      const std::string nth = "+\"_t\".\"_k" + std::to_string(i) + "\"";
-      const bool last = i + 1 == keys.size();
-      const std::string before = keys[i].descending ? row + " > " + nth + " OR " + nth + " IS NULL AND " + row + " IS NOT NULL"
-                                                    : row + " < " + nth + " OR " + row + " IS NULL AND " + nth + " IS NOT NULL";
-      const std::string beforeOrTie = keys[i].descending ? row + " >= " + nth + " OR " + nth + " IS NULL"
-                                                         : row + " <= " + nth + " OR " + row + " IS NULL";
-      if (keys.size() == 1) return beforeOrTie;
-      if (last) {
-        text += " ELSE " + beforeOrTie + " END";
-      } else {
-        text += " WHEN " + before + " THEN 1 WHEN " + row + " IS NOT " + nth + " THEN 0";
-      }
+  // How a row stands to the n-th row on one key of the order.
+  struct KeyTest {
+    std::string before, differs, beforeOrTie;
+  };
+
+  // The n-th row's value is a subquery without outer references, which
+  // SQLite computes once. The unary + keeps SQLite from converting either
+  // side, so that values compare as its sort compares them (Null first,
+  // numbers before texts).
+  static KeyTest TestKey(const TopKey& key, size_t i, const std::string& nth) {
+    std::string row = "+" + key.column;
+    if (key.text) row += " COLLATE " + std::string(fn::kCollation);
+    const std::string value = "+(SELECT \"_k" + std::to_string(i) + "\" FROM " + nth + ")";
+    if (key.descending)
+      return {row + " > " + value + " OR " + value + " IS NULL AND " + row + " IS NOT NULL", row + " IS NOT " + value,
+              row + " >= " + value + " OR " + value + " IS NULL"};
+    return {row + " < " + value + " OR " + row + " IS NULL AND " + value + " IS NOT NULL", row + " IS NOT " + value,
+            row + " <= " + value + " OR " + row + " IS NULL"};
+  }
+
+  // The row comes before the n-th row (of the table `nth`) in the order, or
+  // ties with it: a CASE that looks at each key only while the keys before
+  // it tie.
+  static std::string UpToNthRow(const std::vector<TopKey>& keys, const std::string& nth) {
+    std::string cases;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+      const KeyTest test = TestKey(keys[i], i, nth);
+      cases += " WHEN " + test.before + " THEN 1 WHEN " + test.differs + " THEN 0";
     }
-    return "(" + text + ")";
+    const std::string last = TestKey(keys.back(), keys.size() - 1, nth).beforeOrTie;
+    return cases.empty() ? last : "(CASE" + cases + " ELSE " + last + " END)";
   }
 
   // `nullable`: the node lies on the side of an outer join that may have no
