@@ -70,7 +70,9 @@ TEST(TypeGuess, SettlesOnTheFirstTypeThatReadsEveryValueAndSaysWhy) {
     SCOPED_TRACE(c.what);
     const TypeGuessReport r = Guessed(c.values);
     EXPECT_EQ(r.type, c.type);
-    if (r.type == JetType::Date) EXPECT_EQ(r.order, c.order);
+    if (r.type == JetType::Date) {
+      EXPECT_EQ(r.order, c.order);
+    }
     EXPECT_EQ(r.nearly, c.nearly);
     EXPECT_EQ(r.bothOrders, c.bothOrders);
     if (c.nearly == Kind::None) continue;
