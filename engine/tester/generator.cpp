@@ -410,6 +410,10 @@ FromNode Generator::MakeTableInstance(Scope& scope, int depth) {
     node.alias = NewAlias();
     node.derivedSql = core.Sql();
     double rows = core.Aggregates() ? 50 : Combinations(*core.from);
+    auto approximate = [](const Core& c) {
+      return std::any_of(c.items.begin(), c.items.end(), [](const SelectItem& item) { return item.expr.approximate; });
+    };
+    node.approximate = approximate(core);
     // Now and then a UNION: its first member names the columns.
     if (random_.OneIn(3) && core.items[0].expr.Sql() != "*") {
       for (size_t i = 0; i < core.items.size(); ++i)
@@ -418,6 +422,12 @@ FromNode Generator::MakeTableInstance(Scope& scope, int depth) {
       const Core other = MakeCore(nullptr, &core.kinds, false);
       node.derivedSql += std::string(random_.OneIn(2) ? " UNION ALL " : " UNION ") + other.Sql();
       rows += other.Aggregates() ? 50 : Combinations(*other.from);
+      // A column is approximate where either member's is.
+      for (size_t i = 0; i < core.items.size() && i < other.items.size(); ++i)
+        if (other.items[i].expr.approximate) core.items[i].expr.MarkApproximate(true);
+      if (approximate(other) && other.items.size() != core.items.size())
+        for (SelectItem& item : core.items) item.expr.MarkApproximate(true);
+      node.approximate = node.approximate || approximate(other);
       // A Boolean column beside a number (an aggregate stands for a Boolean) is a number.
       for (size_t i = 0; i < core.items.size() && i < other.kinds.size(); ++i)
         if (other.kinds[i] != core.items[i].expr.kind) core.items[i].expr.kind = Kind::Number;

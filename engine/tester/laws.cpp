@@ -25,7 +25,14 @@ constexpr std::string_view kRuntimeTexts[] = {
 // SQLite gives 0 for -0 where values pass through its sorts, compounds and
 // temporary tables, and which of those a plan uses is its own choice: -0
 // and 0 count as one (the value round-trip tests hold -0 in a plain SELECT).
-Likeness LikenessOf(const Check& check) { return Likeness{check.approximate, check.anySpelling, false}; }
+Likeness LikenessOf(const Check& check) {
+  Likeness likeness{check.approximate, check.anySpelling, false};
+  for (const std::string& sql : check.sql)
+    if (sql.find("DISTINCT") != std::string::npos || sql.find("UNION SELECT") != std::string::npos ||
+        sql.find("UNION (") != std::string::npos)
+      likeness.mayMerge = true;
+  return likeness;
+}
 
 // Whether a statement lets the database pick one of texts equal but for case:
 // a group's key, DISTINCT's row, UNION's, Min's or Max's value.
@@ -138,7 +145,7 @@ Verdict JudgePartition(const Check& check, Roads& roads) {
   for (size_t i = 1; i < o.size(); ++i) parts.insert(parts.end(), o[i].rows.begin(), o[i].rows.end());
   const bool distinct = !check.terms.empty() && check.terms[0] == "distinct";
   const std::string difference =
-      distinct ? DistinctDifference(o[0].rows, parts) : MultisetDifference(o[0].rows, parts, LikenessOf(check));
+      distinct ? DistinctDifference(o[0].rows, parts, LikenessOf(check)) : MultisetDifference(o[0].rows, parts, LikenessOf(check));
   if (difference.empty()) return Held();
   return Failed("partition: rows", "the whole against its three parts: " + difference);
 }
@@ -298,7 +305,7 @@ Verdict JudgeUnion(const Check& check, Roads& roads) {
   // compares them; after a UNION, texts that differ only by case may be
   // either one.
   const std::string difference = !distinct                       ? DialectMultisetDifference(o[0].rows, rows, true)
-                                 : check.terms.back() == "distinct" ? DistinctDifference(o[0].rows, rows)
+                                 : check.terms.back() == "distinct" ? DistinctDifference(o[0].rows, rows, LikenessOf(check))
                                                                   : DialectMultisetDifference(o[0].rows, rows, false);
   if (difference.empty()) return Held();
   return Failed("union: rows", "the union against its members: " + difference);
@@ -363,7 +370,7 @@ Verdict JudgeDistinct(const Check& check, Roads& roads) {
   Verdict verdict;
   const std::vector<Outcome> o = RunAll(check, roads, verdict);
   if (o.empty()) return verdict;
-  const std::string difference = DistinctDifference(o[0].rows, o[1].rows);
+  const std::string difference = DistinctDifference(o[0].rows, o[1].rows, LikenessOf(check));
   if (!difference.empty()) return Failed("distinct: rows", "DISTINCT against the rows it keeps one of: " + difference);
   if (DistinctRows(o[0].rows).size() != o[0].rows.size())
     return Failed("distinct: duplicates", "DISTINCT kept rows that the dialect holds equal");

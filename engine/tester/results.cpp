@@ -38,6 +38,15 @@ long double NumberOf(const Variant& v) {
 
 int Sign(long double d) { return d < 0 ? -1 : d > 0 ? 1 : 0; }
 
+// Approximate values: a sum that cancels to about zero keeps what is left of
+// its addends' rounding, whose sign and size depend on the order of the rows
+// (1e10 - 1e10 + 0.1 ...); values this close count as equal.
+constexpr double kNearZero = 1e-6;
+
+bool NearlyEqual(double x, double y) {
+  return x == y || std::fabs(x - y) <= kNearZero * std::max({1.0, std::fabs(x), std::fabs(y)});
+}
+
 // Text of one value for a key: its type, then its value to the bit.
 std::string ExactKey(const Variant& v, bool approximate) {
   std::string key = std::to_string(static_cast<int>(v.Type())) + ":";
@@ -47,6 +56,7 @@ std::string ExactKey(const Variant& v, bool approximate) {
     case VarType::Single: {
       const double d = v.Type() == VarType::Double ? v.AsDouble() : v.AsSingle();
       if (d == 0) return key + "0";  // both zeros together: told apart, where they must be, by Alike
+      if (approximate && std::fabs(d) <= kNearZero) return key + "0";
       if (approximate && std::isfinite(d)) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.5e", d == 0 ? 0.0 : d);
@@ -91,8 +101,7 @@ bool Alike(const Variant& a, const Variant& b, Likeness likeness) {
   if (a.Type() == VarType::String && likeness.approximate) {
     // A floating sum that a function turned into text ("1.23E+18", Format's digits).
     const auto x = ParseNumber(a.AsString()), y = ParseNumber(b.AsString());
-    if (x && y && std::isfinite(*x) && std::isfinite(*y))
-      return *x == *y || std::fabs(*x - *y) <= 1e-6 * std::max(std::fabs(*x), std::fabs(*y));
+    if (x && y && std::isfinite(*x) && std::isfinite(*y)) return NearlyEqual(*x, *y);
   }
   if (likeness.anySpelling && a.Type() == VarType::String) return CompareValues(a, b) == 0;
   if (!likeness.approximate || (a.Type() != VarType::Double && a.Type() != VarType::Single))
@@ -100,9 +109,8 @@ bool Alike(const Variant& a, const Variant& b, Likeness likeness) {
   const double x = a.Type() == VarType::Double ? a.AsDouble() : a.AsSingle();
   const double y = b.Type() == VarType::Double ? b.AsDouble() : b.AsSingle();
   if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
-  if (x == y) return true;
   // Variances of large numbers lose digits by cancellation, in an order the plan chooses.
-  return std::fabs(x - y) <= 1e-6 * std::max(std::fabs(x), std::fabs(y));
+  return NearlyEqual(x, y);
 }
 
 std::string Show(const Variant& v) {
@@ -168,28 +176,60 @@ int CompareRowsStrictly(const Row& a, const Row& b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-std::string MultisetDifference(std::vector<Row> a, std::vector<Row> b, Likeness likeness) {
-  // Texts of any spelling sort as the dialect orders them, everything else by its exact key.
-  // Rows sort by keys that let go of what Alike lets go of: floating values
-  // rounded, texts folded where any spelling will do.
-  auto less = [&](const Row& x, const Row& y) {
+namespace {
+
+// Rows sort by keys that let go of what Alike lets go of: floating values
+// rounded, texts folded where any spelling will do. Rows whose rounded keys
+// tie sort by their exact values, so that both sides pair them alike (25
+// and 25.00003 round the same).
+void SortForPairing(std::vector<Row>& rows, Likeness likeness) {
+  auto compare = [&](const Row& x, const Row& y, bool rounded) {
     for (size_t i = 0; i < std::min(x.size(), y.size()); ++i) {
       const Variant& p = x[i];
       const Variant& q = y[i];
       if (likeness.anySpelling && p.Type() == VarType::String && q.Type() == VarType::String) {
-        if (const int c = CompareValues(p, q)) return c < 0;
+        if (!rounded) continue;
+        if (const int c = CompareValues(p, q)) return c;
         continue;
       }
-      const std::string kp = ExactKey(p, likeness.approximate), kq = ExactKey(q, likeness.approximate);
-      if (kp != kq) return kp < kq;
+      const std::string kp = ExactKey(p, rounded && likeness.approximate);
+      const std::string kq = ExactKey(q, rounded && likeness.approximate);
+      if (kp != kq) return kp < kq ? -1 : 1;
     }
-    return x.size() < y.size();
+    return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
   };
-  std::sort(a.begin(), a.end(), less);
-  std::sort(b.begin(), b.end(), less);
+  std::sort(rows.begin(), rows.end(), [&](const Row& x, const Row& y) {
+    const int c = compare(x, y, true);
+    return c != 0 ? c < 0 : likeness.approximate && compare(x, y, false) < 0;
+  });
+}
+
+bool RowsAlike(const Row& x, const Row& y, Likeness likeness) {
+  if (x.size() != y.size()) return false;
+  for (size_t c = 0; c < x.size(); ++c)
+    if (!Alike(x[c], y[c], likeness)) return false;
+  return true;
+}
+
+// One of each run of rows alike.
+std::vector<Row> AlikeDistinct(std::vector<Row> rows, Likeness likeness) {
+  SortForPairing(rows, likeness);
+  rows.erase(std::unique(rows.begin(), rows.end(), [&](const Row& x, const Row& y) { return RowsAlike(x, y, likeness); }),
+             rows.end());
+  return rows;
+}
+
+}  // namespace
+
+std::string MultisetDifference(std::vector<Row> a, std::vector<Row> b, Likeness likeness) {
+  if (likeness.approximate && likeness.mayMerge && a.size() != b.size()) {
+    a = AlikeDistinct(std::move(a), likeness);
+    b = AlikeDistinct(std::move(b), likeness);
+  }
+  SortForPairing(a, likeness);
+  SortForPairing(b, likeness);
   bool same = a.size() == b.size();
-  for (size_t i = 0; same && i < a.size(); ++i)
-    for (size_t c = 0; same && c < a[i].size(); ++c) same = c < b[i].size() && Alike(a[i][c], b[i][c], likeness);
+  for (size_t i = 0; same && i < a.size(); ++i) same = RowsAlike(a[i], b[i], likeness);
   return same ? std::string() : FirstDifference(a, b);
 }
 
@@ -210,9 +250,14 @@ std::vector<Row> DistinctRows(std::vector<Row> rows) {
   return rows;
 }
 
-std::string DistinctDifference(std::vector<Row> a, std::vector<Row> b) {
+std::string DistinctDifference(std::vector<Row> a, std::vector<Row> b, Likeness likeness) {
   a = DistinctRows(std::move(a));
   b = DistinctRows(std::move(b));
+  if (likeness.approximate) {
+    likeness.mayMerge = true;
+    const std::string difference = MultisetDifference(std::move(a), std::move(b), likeness);
+    return difference.empty() ? difference : "the distinct rows differ: " + difference;
+  }
   bool same = a.size() == b.size();
   for (size_t i = 0; same && i < a.size(); ++i) same = CompareRows(a[i], b[i]) == 0;
   if (same) return {};

@@ -25,6 +25,9 @@ struct Likeness {
   bool approximate = false;  // doubles and singles equal to about ten digits
   bool anySpelling = false;  // texts equal as the dialect compares them (a group's, DISTINCT's or Min's pick)
   bool signedZero = true;    // -0 apart from 0 (ordinary SQLite tables keep no -0)
+  // With `approximate`: a DISTINCT or UNION may keep two near-equal values
+  // apart on one road and meet them as one on another.
+  bool mayMerge = false;
 };
 
 // Empty when the two lists hold the same rows, however ordered; else what differs.
@@ -34,8 +37,9 @@ std::string MultisetDifference(std::vector<Row> a, std::vector<Row> b, Likeness 
 std::string DialectMultisetDifference(std::vector<Row> a, std::vector<Row> b, bool strictly);
 // The rows that DISTINCT or UNION keeps: one of each set of rows the dialect holds equal.
 std::vector<Row> DistinctRows(std::vector<Row> rows);
-// Empty when both hold the same distinct rows as the dialect tells them apart.
-std::string DistinctDifference(std::vector<Row> a, std::vector<Row> b);
+// Empty when both hold the same distinct rows as the dialect tells them apart
+// (approximate values: rows alike as `likeness` holds them count as one).
+std::string DistinctDifference(std::vector<Row> a, std::vector<Row> b, Likeness likeness = {});
 
 std::string ShowRow(const Row& row);
 

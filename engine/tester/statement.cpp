@@ -76,11 +76,19 @@ std::string Core::Sql() const {
   return sql;
 }
 
+bool FromNode::HoldsApproximate() const {
+  if (shape == Shape::Derived) return approximate;
+  return std::any_of(sides.begin(), sides.end(), [](const FromNode& side) { return side.HoldsApproximate(); });
+}
+
 bool Statement::Approximate() const {
   if (crosstab && crosstab->value.approximate) return true;
   for (const Core& core : cores)
-    for (const SelectItem& item : core.items)
+    for (const SelectItem& item : core.items) {
       if (item.expr.approximate) return true;
+      // A * hands on a derived table's columns.
+      if (item.expr.Sql() == "*" && core.from && core.from->HoldsApproximate()) return true;
+    }
   return false;
 }
 

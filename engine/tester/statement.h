@@ -56,10 +56,12 @@ struct FromNode {
   std::string table;        // Table: the table's name
   std::string alias;        // Table (empty: the name qualifies) and Derived
   std::string derivedSql;   // Derived: the subquery
+  bool approximate = false;  // Derived: some column is a floating sum or mean
   std::string join;         // Join: "INNER JOIN", "LEFT JOIN", ... or "," for a comma list
   std::vector<FromNode> sides;  // Join: left and right
   std::optional<Expr> on;
   std::string Sql() const;
+  bool HoldsApproximate() const;  // some derived table in it has an approximate column
 };
 
 struct SelectItem {
