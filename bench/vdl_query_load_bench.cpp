@@ -3,9 +3,10 @@
 // whole), and the time the load takes. The program runs as a subprocess
 // with no statement and an empty standard input, so it loads and ends.
 //
-// Then vdl-query against the sqlite3 shell on one file of 600,000 rows: the
-// load alone, and the load with a count and with a grouped sum, each program
-// started afresh; the shell imports with ".import --csv" into an in-memory
+// Then vdl-query against the sqlite3 shell on one file of 600,000 rows (and
+// the grouped sum on 2,400,000 rows, 160 MB): the load alone, and the load
+// with a count and with a grouped sum, each program started afresh; the
+// shell imports with ".import --csv" into an in-memory
 // database. Figures: wall-clock seconds and peak resident size of each run,
 // and vdl-query's time over the shell's.
 
@@ -223,6 +224,7 @@ BENCHMARK(BM_VdlQueryAgainstSqliteShell)
     ->Args({static_cast<int>(Question::LoadOnly), 600000})
     ->Args({static_cast<int>(Question::Count), 600000})
     ->Args({static_cast<int>(Question::GroupBy), 600000})
+    ->Args({static_cast<int>(Question::GroupBy), 2400000})
     ->Unit(benchmark::kSecond)
     ->Iterations(1);
 
