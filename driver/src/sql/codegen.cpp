@@ -233,7 +233,12 @@ class Generator {
 
   std::string Source(const SelectCore& core) {
     std::string text;
-    if (core.from) text += " FROM " + From(*core.from).text;
+    if (core.from) {
+      const bool outerFull = fromHasFullJoin_;
+      fromHasFullJoin_ = HasFullJoin(core.from.get());
+      text += " FROM " + From(*core.from).text;
+      fromHasFullJoin_ = outerFull;
+    }
     if (core.where) text += " WHERE " + Condition(*core.where).text;
     return text;
   }
@@ -334,8 +339,14 @@ class Generator {
     const std::vector<const TableInstance*> rowTables = DistinctRowTables(core);
     const bool ranked = core.top.present && (!order.empty() || core.top.percent);
     // A HAVING without GROUP BY makes the query one group; SQLite takes that
-    // only from an aggregate in the list, so one is added out of sight.
-    const bool oneGroup = core.aggregateQuery && core.groupBy.empty() && core.having;
+    // only from an aggregate in the list, so one is added out of sight. So
+    // too where the list computes over aggregates: SQLite folds `x AND 0` to
+    // 0 as it reads the SQL, and an aggregate in x goes with it.
+    const bool oneGroup =
+        core.aggregateQuery && core.groupBy.empty() &&
+        (core.having || std::any_of(core.items.begin(), core.items.end(), [](const auto& item) {
+           return !item.expr->aggregate && HoldsAggregate(*item.expr);
+         }));
     const bool wrapped = ranked || !rowTables.empty() || oneGroup;
     const bool pivoted = crosstab_.core == &core;
     const std::vector<OutputColumn>& columns = pivoted ? crosstab_.layout->columns : queryColumns;
@@ -514,7 +525,9 @@ class Generator {
       case FromNode::Kind::Table: return {node.instance->table->sqliteName + " AS " + node.instance->sqlAlias, kAtom};
       case FromNode::Kind::Derived: {
         std::string rows = Query(*node.derived);
-        if (nullable && HasSubqueryColumn(*node.derived)) rows = "SELECT * FROM (" + rows + ") LIMIT -1 OFFSET 0";
+        if ((nullable && HasSubqueryColumn(*node.derived)) || (fromHasFullJoin_ && node.derived->cores.size() > 1 &&
+                                                               !NeedsCompoundGuard(*node.derived)))
+          rows = "SELECT * FROM (" + rows + ") LIMIT -1 OFFSET 0";
         return {"(" + rows + ") AS " + node.instance->sqlAlias, kAtom};
       }
       case FromNode::Kind::Join: break;
@@ -574,6 +587,9 @@ class Generator {
   // RIGHT JOINs are never generated; a compound with a FULL JOIN in a member
   // gets an OFFSET, which SQLite never flattens.
   // Derived tables count: SQLite may flatten them into the member first.
+  // A compound derived table in a FROM that holds a FULL JOIN elsewhere is
+  // kept whole too: flattened, SQLite 3.40 copies the FULL JOIN into each
+  // member and refuses it ("ON clause references tables to its right").
   static bool HasFullJoin(const FromNode* node) {
     if (!node) return false;
     switch (node->kind) {
@@ -1096,6 +1112,8 @@ class Generator {
   }
 
   int nextAlias_ = 0;
+  // The FROM being written holds a FULL JOIN, in a derived table of it too.
+  bool fromHasFullJoin_ = false;
   // How many things that can differ between two runs of the same SQL were
   // written so far (Rnd, Now, First, Last, TOP).
   int unrepeatable_ = 0;
