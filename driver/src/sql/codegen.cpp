@@ -461,7 +461,10 @@ class Generator {
                       const std::vector<TopKey>& keys, const Top& top, bool repeatable) {
     std::string with = "WITH ";
     std::string rows = "(" + select + ")";
-    if (!repeatable) {
+    // Of a percentage the rows are read three times (the count, the n-th row,
+    // the rows kept): once into a table of their own, which also keeps the
+    // SQL shallow enough for SQLite's parser when the rows nest deeply.
+    if (!repeatable || top.percent) {
       const std::string name = "\"q" + std::to_string(nextAlias_++) + "\"";
       with += name + " AS MATERIALIZED " + rows + ", ";
       rows = name;
